@@ -6,11 +6,13 @@
 // where and what went wrong.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/hex.h"
 #include "tools/qbasn/common.h"
 #include "tools/qbasn/input_format.h"
 
@@ -19,28 +21,8 @@ namespace {
 using bytes = std::vector<unsigned char>;
 using qbtool::input_format;
 
-// The octets of "04 02 AC DC ..." (a helper of the test's own, so that the
-// expected values do not come from the code under test).
-bytes hex(std::string_view text) {
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    bytes out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        const int hi = value(text[i]);
-        const int lo = i + 1 < text.size() ? value(text[i + 1]) : -1;
-        if (hi < 0 || lo < 0) {
-            ADD_FAILURE() << "bad hex literal in the test: " << text;
-            return {};
-        }
-        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
-        ++i;
-    }
-    return out;
-}
+// Expected octets are written as hex text and read by support/hex.h, so they
+// do not come from the code under test.
 
 std::span<const unsigned char> span_of(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
@@ -65,6 +47,20 @@ std::string error_of(std::string_view text, input_format format) {
         return message;
     }
     return "";
+}
+
+// error_row: an input and the message reading it ends in.
+struct error_row {
+    std::string_view input;
+    std::string message;
+};
+
+// expect_errors: each row's input, read as `format`, ends in the row's message.
+void expect_errors(input_format format, std::initializer_list<error_row> rows) {
+    for (const error_row& row : rows) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(error_of(row.input, format), row.message);
+    }
 }
 
 // value_s_t {5, "a", 01} behind the envelope, and its base64.
@@ -164,10 +160,11 @@ TEST(InputFormat, hex_reads_pairs_white_space_and_comments) {
 }
 
 TEST(InputFormat, hex_errors_are_worded_as_before) {
-    EXPECT_EQ(error_of("30 00\n0G", input_format::hex), "hex input, line 2, column 2: 'G' is not a hex digit");
-    EXPECT_EQ(error_of("30 00 0", input_format::hex),
-              "hex input, line 1, column 7: odd number of hex digits (the last octet has one digit)");
-    EXPECT_EQ(error_of(kValueBase64, input_format::hex), "hex input, line 1, column 3: 'K' is not a hex digit");
+    expect_errors(input_format::hex, {
+        {"30 00\n0G", "hex input, line 2, column 2: 'G' is not a hex digit"},
+        {"30 00 0", "hex input, line 1, column 7: odd number of hex digits (the last octet has one digit)"},
+        {kValueBase64, "hex input, line 1, column 3: 'K' is not a hex digit"},
+    });
 }
 
 // ---- base64 ----
@@ -219,54 +216,53 @@ TEST(InputFormat, base64_forced_accepts_spaces_inside_a_line) {
 }
 
 TEST(InputFormat, base64_errors_name_the_line_and_column) {
-    const input_format b = input_format::base64;
-    EXPECT_EQ(error_of("BAKs3D*J", b), "base64: line 1, column 7: '*' is not a base64 character");
-    EXPECT_EQ(error_of("QUJD\nQUJD\n  QU*D", b), "base64: line 3, column 5: '*' is not a base64 character");
-    EXPECT_EQ(error_of("QUJD\nQ.JD", b), "base64: line 2, column 2: '.' is not a base64 character");
-    EXPECT_EQ(error_of(std::string_view("QU\0D", 4), b), "base64: line 1, column 3: \\x00 is not a base64 character");
-    EXPECT_EQ(error_of("QUJ\xC3\xA9", b), "base64: line 1, column 4: \\xC3 is not a base64 character");
-    EXPECT_EQ(error_of("QUJD\fQUJD", b), "base64: line 1, column 5: \\x0C is not a base64 character");
+    expect_errors(input_format::base64, {
+        {"BAKs3D*J", "base64: line 1, column 7: '*' is not a base64 character"},
+        {"QUJD\nQUJD\n  QU*D", "base64: line 3, column 5: '*' is not a base64 character"},
+        {"QUJD\nQ.JD", "base64: line 2, column 2: '.' is not a base64 character"},
+        {std::string_view("QU\0D", 4), "base64: line 1, column 3: \\x00 is not a base64 character"},
+        {"QUJ\xC3\xA9", "base64: line 1, column 4: \\xC3 is not a base64 character"},
+        {"QUJD\fQUJD", "base64: line 1, column 5: \\x0C is not a base64 character"},
+    });
 }
 
 TEST(InputFormat, base64_padding_errors) {
-    const input_format b = input_format::base64;
-    EXPECT_EQ(error_of("=QUJ", b), "base64: line 1, column 1: misplaced '=' (padding follows 2 or 3 characters of a group of four)");
-    EXPECT_EQ(error_of("Q===", b), "base64: line 1, column 2: misplaced '=' (padding follows 2 or 3 characters of a group of four)");
-    EXPECT_EQ(error_of("QUJD=", b), "base64: line 1, column 5: misplaced '=' (padding follows 2 or 3 characters of a group of four)");
-    EXPECT_EQ(error_of("QQ===", b), "base64: line 1, column 5: too much '=' padding");
-    EXPECT_EQ(error_of("QUI==", b), "base64: line 1, column 5: too much '=' padding");
-    EXPECT_EQ(error_of("QQ=", b), "base64: line 1, column 3: incomplete '=' padding (the last group needs 2)");
-    EXPECT_EQ(error_of("QQ=\n", b), "base64: line 1, column 3: incomplete '=' padding (the last group needs 2)");
-    EXPECT_EQ(error_of("QQ==QUJD", b), "base64: line 1, column 5: 'Q' after the '=' padding");
-    EXPECT_EQ(error_of("QUI=\nQUJD", b), "base64: line 2, column 1: 'Q' after the '=' padding");
+    expect_errors(input_format::base64, {
+        {"=QUJ", "base64: line 1, column 1: misplaced '=' (padding follows 2 or 3 characters of a group of four)"},
+        {"Q===", "base64: line 1, column 2: misplaced '=' (padding follows 2 or 3 characters of a group of four)"},
+        {"QUJD=", "base64: line 1, column 5: misplaced '=' (padding follows 2 or 3 characters of a group of four)"},
+        {"QQ===", "base64: line 1, column 5: too much '=' padding"},
+        {"QUI==", "base64: line 1, column 5: too much '=' padding"},
+        {"QQ=", "base64: line 1, column 3: incomplete '=' padding (the last group needs 2)"},
+        {"QQ=\n", "base64: line 1, column 3: incomplete '=' padding (the last group needs 2)"},
+        {"QQ==QUJD", "base64: line 1, column 5: 'Q' after the '=' padding"},
+        {"QUI=\nQUJD", "base64: line 2, column 1: 'Q' after the '=' padding"},
+    });
 }
 
 TEST(InputFormat, base64_cut_off_or_altered_text_is_refused) {
-    const input_format b = input_format::base64;
-    EXPECT_EQ(error_of("QUJDQ", b),
-              "base64: line 1, column 5: the last group of four has a single character, not a whole octet (cut off?)");
-    EXPECT_EQ(error_of("QUJD\nQ\n\n", b),
-              "base64: line 2, column 1: the last group of four has a single character, not a whole octet (cut off?)");
-    // 'R' and 'J' carry bits past the last octet that an encoder leaves zero.
-    EXPECT_EQ(error_of("QR==", b), "base64: line 1, column 2: 'R' leaves nonzero bits after the last octet (cut off or altered?)");
-    EXPECT_EQ(error_of("QR", b), "base64: line 1, column 2: 'R' leaves nonzero bits after the last octet (cut off or altered?)");
-    EXPECT_EQ(error_of("QUJ", b), "base64: line 1, column 3: 'J' leaves nonzero bits after the last octet (cut off or altered?)");
-    // The attrlist message cut after 100 of its 116 characters.
-    EXPECT_EQ(error_of(kAttrlistBase64.substr(0, 101), b),
-              "base64: line 1, column 101: the last group of four has a single character, not a whole octet (cut off?)");
+    const std::string cut = kAttrlistBase64.substr(0, 101);  // the attrlist message cut after 100 of its 116 characters
+    expect_errors(input_format::base64, {
+        {"QUJDQ", "base64: line 1, column 5: the last group of four has a single character, not a whole octet (cut off?)"},
+        {"QUJD\nQ\n\n", "base64: line 2, column 1: the last group of four has a single character, not a whole octet (cut off?)"},
+        // 'R' and 'J' carry bits past the last octet that an encoder leaves zero.
+        {"QR==", "base64: line 1, column 2: 'R' leaves nonzero bits after the last octet (cut off or altered?)"},
+        {"QR", "base64: line 1, column 2: 'R' leaves nonzero bits after the last octet (cut off or altered?)"},
+        {"QUJ", "base64: line 1, column 3: 'J' leaves nonzero bits after the last octet (cut off or altered?)"},
+        {cut, "base64: line 1, column 101: the last group of four has a single character, not a whole octet (cut off?)"},
+    });
 }
 
 TEST(InputFormat, base64_alphabets_do_not_mix) {
-    const input_format b = input_format::base64;
-    EXPECT_EQ(error_of("+/-_", b),
-              "base64: line 1, column 3: '-' of the URL-safe alphabet mixed with '+' or '/' of the standard one (line 1, column 1)");
-    EXPECT_EQ(error_of("QUJD\n-_QQ\nQU/D", b),
-              "base64: line 3, column 3: '/' of the standard alphabet mixed with '-' or '_' of the URL-safe one (line 2, column 1)");
+    expect_errors(input_format::base64, {
+        {"+/-_", "base64: line 1, column 3: '-' of the URL-safe alphabet mixed with '+' or '/' of the standard one (line 1, column 1)"},
+        {"QUJD\n-_QQ\nQU/D",
+         "base64: line 3, column 3: '/' of the standard alphabet mixed with '-' or '_' of the URL-safe one (line 2, column 1)"},
+    });
 }
 
 TEST(InputFormat, base64_without_octets_is_an_error) {
-    EXPECT_EQ(error_of("", input_format::base64), "base64: no octets");
-    EXPECT_EQ(error_of(" \r\n\t\n", input_format::base64), "base64: no octets");
+    expect_errors(input_format::base64, {{"", "base64: no octets"}, {" \r\n\t\n", "base64: no octets"}});
 }
 
 // ---- PEM ----
@@ -321,41 +317,36 @@ TEST(InputFormat, pem_boundaries_may_be_indented_and_the_label_empty) {
 }
 
 TEST(InputFormat, pem_errors) {
-    const input_format p = input_format::pem;
-    EXPECT_EQ(error_of(kValueBase64, p), "pem: no '-----BEGIN <label>-----' line");
-    EXPECT_EQ(error_of("", p), "pem: no '-----BEGIN <label>-----' line");
-    EXPECT_EQ(error_of("text\n-----BEGIN X\nQUJD\n-----END X-----\n", p), "pem: line 2: the '-----BEGIN' line does not end in '-----'");
-    EXPECT_EQ(error_of("-----BEGIN X----- and more\nQUJD\n-----END X-----\n", p),
-              "pem: line 1: text after '-----BEGIN X-----' on its line");
-    // The END line missing, of another label, or malformed.
-    EXPECT_EQ(error_of("intro\n-----BEGIN X-----\nQUJD\n", p), "pem: no '-----END X-----' line after '-----BEGIN X-----' (line 2)");
-    EXPECT_EQ(error_of("intro\n-----BEGIN X-----\nQUJD\n-----END Y-----\n", p),
-              "pem: line 4: '-----END Y-----' does not match '-----BEGIN X-----' (line 2)");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQUJD\n-----END X----\n", p),
-              "pem: line 3: '-----END X----' does not match '-----BEGIN X-----' (line 1)");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQUJD\n-----BEGIN Y-----\nQUJD\n-----END Y-----\n", p),
-              "pem: line 3: another '-----BEGIN' line before the '-----END' line of '-----BEGIN X-----' (line 1)");
-    // An empty body.
-    EXPECT_EQ(error_of("-----BEGIN X-----\n-----END X-----\n", p),
-              "pem: no base64 between '-----BEGIN X-----' (line 1) and its '-----END' line");
-    EXPECT_EQ(error_of("-----BEGIN X-----\r\n  \r\n\r\n-----END X-----\r\n", p),
-              "pem: no base64 between '-----BEGIN X-----' (line 1) and its '-----END' line");
-    // Bad base64 inside, by its line in the whole input.
-    EXPECT_EQ(error_of("a\nb\n-----BEGIN X-----\nQUJD\nQU*D\n-----END X-----\n", p),
-              "pem: line 5, column 3: '*' is not a base64 character");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nProc-Type: 4,MIC-CLEAR\n\nQUJD\nQU-D\n-----END X-----\n", p),
-              "pem: line 5, column 3: '-' is not a base64 character");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQUJDQ\n-----END X-----\n", p),
-              "pem: line 2, column 5: the last group of four has a single character, not a whole octet (cut off?)");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQQ=\n-----END X-----\n", p),
-              "pem: line 2, column 3: incomplete '=' padding (the last group needs 2)");
-    // Header lines.
-    EXPECT_EQ(error_of("-----BEGIN X-----\nProc-Type: 4,MIC-CLEAR\nQUJD\n-----END X-----\n", p),
-              "pem: line 2: header lines after the '-----BEGIN' line do not end with a blank line");
-    EXPECT_EQ(error_of("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00FF\n\nQUJD\n"
-                       "-----END RSA PRIVATE KEY-----\n",
-                       p),
-              "pem: line 2: the block is encrypted (Proc-Type: 4,ENCRYPTED); decrypt it first");
+    expect_errors(input_format::pem, {
+        {kValueBase64, "pem: no '-----BEGIN <label>-----' line"},
+        {"", "pem: no '-----BEGIN <label>-----' line"},
+        {"text\n-----BEGIN X\nQUJD\n-----END X-----\n", "pem: line 2: the '-----BEGIN' line does not end in '-----'"},
+        {"-----BEGIN X----- and more\nQUJD\n-----END X-----\n", "pem: line 1: text after '-----BEGIN X-----' on its line"},
+        // The END line missing, of another label, or malformed.
+        {"intro\n-----BEGIN X-----\nQUJD\n", "pem: no '-----END X-----' line after '-----BEGIN X-----' (line 2)"},
+        {"intro\n-----BEGIN X-----\nQUJD\n-----END Y-----\n",
+         "pem: line 4: '-----END Y-----' does not match '-----BEGIN X-----' (line 2)"},
+        {"-----BEGIN X-----\nQUJD\n-----END X----\n", "pem: line 3: '-----END X----' does not match '-----BEGIN X-----' (line 1)"},
+        {"-----BEGIN X-----\nQUJD\n-----BEGIN Y-----\nQUJD\n-----END Y-----\n",
+         "pem: line 3: another '-----BEGIN' line before the '-----END' line of '-----BEGIN X-----' (line 1)"},
+        // An empty body.
+        {"-----BEGIN X-----\n-----END X-----\n", "pem: no base64 between '-----BEGIN X-----' (line 1) and its '-----END' line"},
+        {"-----BEGIN X-----\r\n  \r\n\r\n-----END X-----\r\n",
+         "pem: no base64 between '-----BEGIN X-----' (line 1) and its '-----END' line"},
+        // Bad base64 inside, by its line in the whole input.
+        {"a\nb\n-----BEGIN X-----\nQUJD\nQU*D\n-----END X-----\n", "pem: line 5, column 3: '*' is not a base64 character"},
+        {"-----BEGIN X-----\nProc-Type: 4,MIC-CLEAR\n\nQUJD\nQU-D\n-----END X-----\n",
+         "pem: line 5, column 3: '-' is not a base64 character"},
+        {"-----BEGIN X-----\nQUJDQ\n-----END X-----\n",
+         "pem: line 2, column 5: the last group of four has a single character, not a whole octet (cut off?)"},
+        {"-----BEGIN X-----\nQQ=\n-----END X-----\n", "pem: line 2, column 3: incomplete '=' padding (the last group needs 2)"},
+        // Header lines.
+        {"-----BEGIN X-----\nProc-Type: 4,MIC-CLEAR\nQUJD\n-----END X-----\n",
+         "pem: line 2: header lines after the '-----BEGIN' line do not end with a blank line"},
+        {"-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00FF\n\nQUJD\n"
+         "-----END RSA PRIVATE KEY-----\n",
+         "pem: line 2: the block is encrypted (Proc-Type: 4,ENCRYPTED); decrypt it first"},
+    });
 }
 
 TEST(InputFormat, pem_messages_show_odd_labels_on_one_line) {
@@ -414,47 +405,39 @@ TEST(InputFormat, hex_digits_with_an_odd_count_are_a_hex_error_not_base64) {
     // As base64, "DEADBEE" is five octets; as hex it lacks a digit.
     EXPECT_EQ(read("DEADBEE", input_format::base64), hex("0C 40 03 04 41"));
     EXPECT_EQ(recognised("DEADBEE"), input_format::hex);
-    EXPECT_EQ(error_of("DEADBEE", input_format::automatic),
-              "hex input, line 1, column 7: odd number of hex digits (the last octet has one digit)");
-    EXPECT_EQ(error_of("04 02 AC DC\n30 0", input_format::automatic),
-              "hex input, line 2, column 4: odd number of hex digits (the last octet has one digit)");
+    expect_errors(input_format::automatic, {
+        {"DEADBEE", "hex input, line 1, column 7: odd number of hex digits (the last octet has one digit)"},
+        {"04 02 AC DC\n30 0", "hex input, line 2, column 4: odd number of hex digits (the last octet has one digit)"},
+    });
 }
 
 TEST(InputFormat, text_that_is_no_format_is_refused_with_each_reason) {
-    const input_format a = input_format::automatic;
-    EXPECT_EQ(error_of("hello world\n", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 1, column 1: 'h' is not a hex digit; "
-              "base64: line 1, column 6: space inside a line; PEM: no '-----BEGIN' line); use --in raw to read it as octets");
-    // A hex listing with a typo is not taken for base64 (as base64 it would be nine octets).
+    // The message names each reader's reason: "the input is text but neither
+    // hex, base64 nor PEM (hex: <why>; base64: <why>; PEM: <why>); use --in raw ...".
+    const auto neither = [](const char* hex_reason, const char* base64_reason) {
+        return std::string("the input is text but neither hex, base64 nor PEM (hex: ") + hex_reason + "; base64: " + base64_reason +
+               "; PEM: no '-----BEGIN' line); use --in raw to read it as octets";
+    };
+    expect_errors(input_format::automatic, {
+        {"hello world\n", neither("line 1, column 1: 'h' is not a hex digit", "line 1, column 6: space inside a line")},
+        // A hex listing with a typo is not taken for base64 (as base64 it would be nine octets).
+        {"04 02 AC DC 3O 00", neither("line 1, column 14: 'O' is not a hex digit", "line 1, column 3: space inside a line")},
+        {"QUJD*QUJD", neither("line 1, column 1: 'Q' is not a hex digit", "line 1, column 5: '*' is not a base64 character")},
+        {"# a comment\nQUJDQ\n", neither("line 2, column 1: 'Q' is not a hex digit", "line 1, column 1: '#' is not a base64 character")},
+        {"Z\xC3\xBCrich", neither("line 1, column 1: 'Z' is not a hex digit", "line 1, column 2: \\xC3 is not a base64 character")},
+        // Base64 with spaces inside its lines is read only when named.
+        {"QUJD QUJD", neither("line 1, column 1: 'Q' is not a hex digit", "line 1, column 5: space inside a line")},
+    });
     EXPECT_EQ(read("04 02 AC DC 3O 00", input_format::base64).size(), 9u);
-    EXPECT_EQ(error_of("04 02 AC DC 3O 00", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 1, column 14: 'O' is not a hex digit; "
-              "base64: line 1, column 3: space inside a line; PEM: no '-----BEGIN' line); use --in raw to read it as octets");
-    EXPECT_EQ(error_of("QUJD*QUJD", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 1, column 1: 'Q' is not a hex digit; "
-              "base64: line 1, column 5: '*' is not a base64 character; PEM: no '-----BEGIN' line); use --in raw to read it as "
-              "octets");
-    EXPECT_EQ(error_of("# a comment\nQUJDQ\n", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 2, column 1: 'Q' is not a hex digit; "
-              "base64: line 1, column 1: '#' is not a base64 character; PEM: no '-----BEGIN' line); use --in raw to read it "
-              "as octets");
-    EXPECT_EQ(error_of("Z\xC3\xBCrich", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 1, column 1: 'Z' is not a hex digit; "
-              "base64: line 1, column 2: \\xC3 is not a base64 character; PEM: no '-----BEGIN' line); use --in raw to read "
-              "it as octets");
-    // Base64 with spaces inside its lines is read only when named.
-    EXPECT_EQ(error_of("QUJD QUJD", a),
-              "the input is text but neither hex, base64 nor PEM (hex: line 1, column 1: 'Q' is not a hex digit; "
-              "base64: line 1, column 5: space inside a line; PEM: no '-----BEGIN' line); use --in raw to read it as octets");
     EXPECT_EQ(read("QUJD QUJD", input_format::base64), hex("41 42 43 41 42 43"));
     EXPECT_EQ(read("QUJD QUJD", input_format::raw).size(), 9u);
 }
 
 TEST(InputFormat, a_pem_block_with_errors_is_reported_as_pem) {
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQUJD\n", input_format::automatic),
-              "pem: no '-----END X-----' line after '-----BEGIN X-----' (line 1)");
-    EXPECT_EQ(error_of("-----BEGIN X-----\nQUJD\n-----END Y-----\n", input_format::automatic),
-              "pem: line 3: '-----END Y-----' does not match '-----BEGIN X-----' (line 1)");
+    expect_errors(input_format::automatic, {
+        {"-----BEGIN X-----\nQUJD\n", "pem: no '-----END X-----' line after '-----BEGIN X-----' (line 1)"},
+        {"-----BEGIN X-----\nQUJD\n-----END Y-----\n", "pem: line 3: '-----END Y-----' does not match '-----BEGIN X-----' (line 1)"},
+    });
 }
 
 TEST(InputFormat, empty_input_is_left_to_the_caller) {
